@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 // the test's folder, changed by each case.
 struct CasoDoutor {
   const char* nome;
-  std::string linhas;                                   // added to the configuration file
-  std::function<void(const fs::path& pasta)> prepara;   // what the case breaks on disk
-  std::vector<std::string> argumentos;                  // after "doctor"
+  std::string linhas;                                  // added to the configuration file
+  std::function<void(const fs::path& pasta)> prepara;  // what the case breaks on disk
+  std::vector<std::string> argumentos;                 // after "doctor"
   int codigo;
-  std::string trecho;                                   // in the report
+  std::string trecho;  // in the report
 };
 
 void PrintTo(const CasoDoutor& c, std::ostream* os) { *os << c.nome; }
@@ -58,19 +58,26 @@ INSTANTIATE_TEST_SUITE_P(
         CasoDoutor{"all_well", "", kNada, {}, 0, "ok    integridade do banco"},
         CasoDoutor{"unknown_key", "tavorin.ulr = https://x\n", kNada, {}, 1, "chave desconhecida \"tavorin.ulr\""},
         CasoDoutor{"store_missing", "", [](const fs::path& p) { fs::remove(p / "cl.db"); }, {}, 1, "\"cl init\""},
-        CasoDoutor{"private_directory_open_to_others", "",
+        CasoDoutor{"private_directory_open_to_others",
+                   "",
                    [](const fs::path& p) {
                      fs::create_directories(p / "privada");
                      ::chmod((p / "privada").c_str(), 0755);
                    },
-                   {}, 1, "como corrigir: chmod 700 "},
-        CasoDoutor{"private_directory_a_link", "",
+                   {},
+                   1,
+                   "como corrigir: chmod 700 "},
+        CasoDoutor{"private_directory_a_link",
+                   "",
                    [](const fs::path& p) {
                      fs::create_directories(p / "alheia");
                      fs::create_directory_symlink(p / "alheia", p / "privada");
                    },
-                   {}, 1, "é um link simbólico"},
-        CasoDoutor{"private_key_readable_by_others", "bb.chave_certificado = {chave}\n",
+                   {},
+                   1,
+                   "é um link simbólico"},
+        CasoDoutor{"private_key_readable_by_others",
+                   "bb.chave_certificado = {chave}\n",
                    [](const fs::path& p) {
                      zq_teste::EscreveArquivo((p / "chave.pem").string(), "-----BEGIN PRIVATE KEY-----\n");
                      ::chmod((p / "chave.pem").c_str(), 0644);
@@ -78,14 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
                      conf.replace(conf.find("{chave}"), 7, (p / "chave.pem").string());
                      zq_teste::EscreveArquivo((p / "cl.conf").string(), conf);
                    },
-                   {}, 1, "chmod 600 "},
-        CasoDoutor{"certificate_missing", "tavorin.certificado = /nao/existe/cliente.pem\n", kNada, {}, 1,
+                   {},
+                   1,
+                   "chmod 600 "},
+        CasoDoutor{"certificate_missing",
+                   "tavorin.certificado = /nao/existe/cliente.pem\n",
+                   kNada,
+                   {},
+                   1,
                    "tavorin.certificado /nao/existe/cliente.pem: o arquivo não existe"},
         CasoDoutor{"message_library_missing", "", kNada, {}, 1, "ERRO  biblioteca de mensagens"},
         CasoDoutor{"bank_address_unreachable",
                    "bb.url_api = https://127.0.0.1:1/extratos\nbb.url_oauth = https://127.0.0.1:1/token\n"
                    "tavorin.url = https://nao-existe.invalid/{conta}\n",
-                   kNada, {"--network"}, 1, "o nome nao-existe.invalid não resolve"}),
+                   kNada,
+                   {"--network"},
+                   1,
+                   "o nome nao-existe.invalid não resolve"}),
     [](const auto& info) { return std::string(info.param.nome); });
 
 }  // namespace
