@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 // the test's folder, changed by each case.
 struct CasoDoutor {
   const char* nome;
-  std::string linhas;                                  // added to the configuration file
+  std::string linhas;                                  // added to the configuration file ("{pasta}" the folder)
   std::function<void(const fs::path& pasta)> prepara;  // what the case breaks on disk
   std::vector<std::string> argumentos;                 // after "doctor"
   int codigo;
@@ -38,8 +38,10 @@ TEST_P(DoutorTest, ReportsEachProblemWithItsFix) {
   const CasoDoutor& c = GetParam();
   const fs::path pasta = m_pasta.Caminho();
   const std::string conf = m_pasta.Arquivo("cl.conf");
+  std::string linhas = c.linhas;
+  if (size_t p = linhas.find("{pasta}"); p != std::string::npos) linhas.replace(p, 7, pasta.string());
   zq_teste::EscreveArquivo(conf, "local_orbel = " + (pasta / "instalacao").string() +
-                                     "\ntemporario = " + (pasta / "privada").string() + "\n" + c.linhas);
+                                     "\ntemporario = " + (pasta / "privada").string() + "\n" + linhas);
   c.prepara(pasta);
   if (std::string(c.nome) == "message_library_missing") m_semBiblioteca.emplace();
   std::vector<std::string> argumentos{"--config", conf, "doctor"};
@@ -77,13 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    "é um link simbólico"},
         CasoDoutor{"private_key_readable_by_others",
-                   "bb.chave_certificado = {chave}\n",
+                   "bb.chave_certificado = {pasta}/chave.pem\n",
                    [](const fs::path& p) {
                      zq_teste::EscreveArquivo((p / "chave.pem").string(), "-----BEGIN PRIVATE KEY-----\n");
                      ::chmod((p / "chave.pem").c_str(), 0644);
-                     std::string conf = zq_teste::LeArquivo((p / "cl.conf").string());
-                     conf.replace(conf.find("{chave}"), 7, (p / "chave.pem").string());
-                     zq_teste::EscreveArquivo((p / "cl.conf").string(), conf);
                    },
                    {},
                    1,
